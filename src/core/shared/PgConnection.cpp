@@ -1,5 +1,6 @@
 #include "core/shared/PgConnection.h"
 
+#include <QRegularExpression>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -30,6 +31,17 @@ QString Explain(const QString& libpqMessage, const QString& where)
 }
 
 } // namespace
+
+bool CPgStatementError::RefusesTheRow() const
+{
+    // 40: serialization failure or deadlock; 53: out of resources; 57: cancelled, shutting down; 08: the
+    // connection; 55: an object in use; 58: a system error. Everything else is about the row or the rights.
+    static const char* const kTransient[] = {"40", "53", "57", "08", "55", "58", "XX"};
+    for (const char* prefix : kTransient)
+        if (m_sqlState.startsWith(QLatin1String(prefix)))
+            return false;
+    return !m_sqlState.isEmpty();
+}
 
 CPgResult::CPgResult(pg_result* result) : m_result(result, PQclear) {}
 
@@ -93,7 +105,8 @@ CPgConnection::CPgConnection(const QString& conninfo, const QString& password, c
     m_conn = PQconnectdbParams(k.data(), v.data(), 1);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // A constructor that throws runs no destructor: the failed connection is let go here.
-        const QString message = Explain(QString::fromUtf8(PQerrorMessage(m_conn)), Where());
+        const QString message =
+            PgHideSecrets(Explain(QString::fromUtf8(PQerrorMessage(m_conn)), Where()), conninfo);
         PQfinish(m_conn);
         m_conn = nullptr;
         throw CNetException(message);
@@ -123,6 +136,11 @@ void CPgConnection::Fail(const QString& what) const
     throw CNetException(message);
 }
 
+bool CPgConnection::IsOk() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
 CPgResult CPgConnection::Exec(const QString& sql, const QStringList& params)
 {
     std::vector<QByteArray> bytes;
@@ -141,8 +159,10 @@ CPgResult CPgConnection::Exec(const QString& sql, const QStringList& params)
             QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
         if (PQstatus(m_conn) != CONNECTION_OK)
             Fail(QString());
-        throw CNetException(
-            QStringLiteral("The shared log's server at %1 refused a statement: %2").arg(Where(), error));
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        throw CPgStatementError(
+            QStringLiteral("The shared log's server at %1 refused a statement: %2").arg(Where(), error),
+            state ? QString::fromLatin1(state) : QString());
     }
     return result;
 }
@@ -187,10 +207,41 @@ QString PgCheckConnInfo(const QString& conninfo)
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
     if (!options) {
-        const QString why = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        QString why = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
         PQfreemem(error);
-        return QStringLiteral("The shared log's connection string cannot be read: %1").arg(why);
+        // libpq quotes the part of the string it could not read, which may hold the password whole.
+        why.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("\"...\""));
+        return PgHideSecrets(QStringLiteral("The shared log's connection string cannot be read: %1").arg(why),
+                             conninfo);
     }
     PQconninfoFree(options);
     return QString();
+}
+
+QString PgHideSecrets(const QString& text, const QString& conninfo)
+{
+    QString out = text;
+    QStringList secrets;
+    // password=word, password='several words', and whatever follows it up to the next key.
+    static const QRegularExpression keyword(
+        QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S+)((?:\\s+[^=\\s]+(?=\\s|$))*)"));
+    for (auto m = keyword.globalMatch(conninfo); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        QString value = one.captured(1);
+        if (value.startsWith(QLatin1Char('\'')))
+            value = value.mid(1).chopped(value.endsWith(QLatin1Char('\'')) && value.size() > 1 ? 1 : 0);
+        secrets << value;
+        for (const QString& word : one.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            secrets << word;
+        for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            secrets << word;
+    }
+    // postgresql://user:password@host
+    static const QRegularExpression uri(QStringLiteral("^\\w+://[^:/@]*:([^@]*)@"));
+    if (const QRegularExpressionMatch m = uri.match(conninfo); m.hasMatch())
+        secrets << m.captured(1);
+    for (const QString& secret : secrets)
+        if (secret.size() >= 2)
+            out.replace(secret, QStringLiteral("****"));
+    return out;
 }
